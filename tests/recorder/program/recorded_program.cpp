@@ -24,6 +24,7 @@
 #include "tests/support/fake_browser.h"
 #include "tests/support/journal.h"
 #include "tests/support/section_builder.h"
+#include "vesta_hbbtv_kit.h"
 
 using namespace VestaHbbTV;
 using namespace vesta::test;
@@ -453,7 +454,7 @@ void sendsToNobodyFromManyThreads()
                 --alive;
             });
         }
-        while (alive > 0) {
+        for (int calls = 0; calls < 50 || alive > 0; ++calls) {
             native_AppPrivateDataGetFreeMem(1, &memory);
             vesta_hbbtv_tick();
         }
@@ -498,6 +499,8 @@ void sendsWhileTheRecordWaits()
     say("over");
 }
 
+std::string fileType = "text/html";
+
 /// A file in blocks that are handed on whole, in others that are not, and one that was there
 /// before.
 void loadsFiles()
@@ -507,6 +510,92 @@ void loadsFiles()
     char load1, load2;
     load("dvb://1.2.3.4/file", &load1);
     load("dvb://1.2.3.4/file", &load2);
+    vesta_hbbtv_shutdown();
+}
+
+// "s3cret" is what a record is not to have that leaves queries out, "shown" what it has all the
+// same.
+#define SECRET_URL "http://me:s3cret@host.example/shown-path;shown-parameter?s3cret#s3cret"
+#define SECRET_TEXT "shown-text (" SECRET_URL ") \"http://\""
+
+char* secretText(int number)
+{
+    const std::string text = "see http://s3cret@a.example/?s3cret#s3cret, shown-" +
+                             std::to_string(number) + " https://b.example/#s3cret";
+    return strdup(text.c_str());
+}
+
+/// Wherever a URL, or a text with one, crosses the boundary.
+void hasSecrets()
+{
+    void* const window = begin();
+    HBBTV_UserAgentEventData agent = {};
+    agent.versionSelector = 1;
+    agent.capabilities = secretText(1);
+    agent.vendorName = secretText(2);
+    agent.modelName = secretText(3);
+    agent.softwareVersion = secretText(4);
+    agent.hardwareVersion = secretText(5);
+    agent.reserved = secretText(6);
+    vesta_hbbtv_send_event(E_USER_AGENT_INFO, record(&HBBTV_EventData::userAgent, agent));
+    vesta_hbbtv_send_event(E_CHANNEL_CHANGE, nullptr);
+    const AITEntry entry = AITEntry(0x0A, 1)
+                               .name("shown-name of http://me:s3cret@a.example/?s3cret")
+                               .http(1, "http://me:s3cret@host.example/")
+                               .location("shown-path;shown-parameter?s3cret#s3cret");
+    vesta_hbbtv_send_event(E_AIT_SECTION, section(AITSection().version(1).add(entry)));
+    run();
+    say("within", vesta_hbbtv_is_within_boundaries(window, SECRET_URL));
+
+    browser().loadingURL = SECRET_URL;
+    TavoVestaEventData data = {};
+    data.url = SECRET_URL;
+    tell(TAVO_VESTA_EVT_URL_CHANGED, data);
+    data.second_url = SECRET_URL "2";
+    tell(TAVO_VESTA_EVT_XHR_PERMISSION, data);
+    fileType = "text/html; see=http://m.example/?s3cret";
+    char first, second;
+    load("dvb://1.2.3.4/file?s3cret#s3cret", &first);
+    load("dvb://1.2.3.4/file", &second);
+
+    void* application = nullptr;
+    void* other = nullptr;
+    native_AppManGetApplicationId(1, nullptr, &application);
+    say("trusted", native_PermissionsIsTrusted(1, SECRET_URL));
+    say("related", native_PermissionsIsBroadcastRelated(1, SECRET_URL));
+    native_BroadcastAddStreamEventListener(SECRET_URL, nullptr, nullptr, nullptr, nullptr, 1);
+    native_BroadcastRemoveStreamEventListener(SECRET_URL, nullptr, nullptr, nullptr, nullptr, 1);
+    HBBTV_StreamEventData stream = {};
+    stream.callback = hearStreamEvent;
+    stream.string1 = secretText(7);
+    stream.string2 = secretText(8);
+    stream.string3 = secretText(9);
+    stream.string4 = strdup(SECRET_TEXT);
+    vesta_hbbtv_send_event(E_DSMCC_STREAM_EVENT, record(&HBBTV_EventData::streamEvent, stream));
+    run();
+    say("create", native_ApplicationCreateApplication(SECRET_URL, 1, application, &other));
+    run();
+    native_AppManNotifySetChannelCalled(1, SECRET_URL, &first);
+    HBBTV_StartURLEventData start = {};
+    start.window = window;
+    start.url = strdup(SECRET_URL);
+    vesta_hbbtv_send_event(E_START_BROADCAST_INDEPENDENT_APPLICATION,
+                           record(&HBBTV_EventData::url, start));
+    run();
+#ifdef VESTA_HAS_KIT
+    void* const another = vesta_hbbtv_create_window();
+    const char document[] = "<a>s3cret</a>";
+    const HBBTV_KitXMLAITResult result =
+        hbbtv_kit_load_xml_ait(another, document, sizeof(document) - 1, SECRET_URL);
+    say("document", result.status);
+    vesta_hbbtv_release_window(another);
+#endif
+    // A state that a part of the record can begin with, which has the user agent in it.
+    vesta_hbbtv_send_event(E_TERMINATE_APPLICATION,
+                           record(&HBBTV_EventData::window, HBBTV_WindowEventData{window}));
+    run();
+    vesta_hbbtv_send_event(E_CHANNEL_CHANGE, nullptr);
+    run();
     vesta_hbbtv_shutdown();
 }
 
@@ -708,7 +797,7 @@ unsigned int dsmcc_get_file(const char* path, void* id)
 
 unsigned int dsmcc_get_mime_type(void*, char** mimeType)
 {
-    *mimeType = strdup("text/html");
+    *mimeType = strdup(fileType.c_str());
     return DSMCC_OK;
 }
 
@@ -758,6 +847,7 @@ int main(int count, char** arguments)
         {"many-to-nobody", sendsToNobodyFromManyThreads},
         {"record-waits", sendsWhileTheRecordWaits},
         {"files", loadsFiles},
+        {"secrets", hasSecrets},
         {"zaps", [] { zaps(40); }},
         {"zaps-once", [] { zaps(1); }},
         {"stays-tuned-in", staysTunedIn},
