@@ -5,11 +5,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <functional>
 #include <map>
 #include <new>
 #include <pthread.h>
 #include <string>
+#include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -22,6 +24,7 @@
 #include "tests/support/fake_browser.h"
 #include "tests/support/journal.h"
 #include "tests/support/section_builder.h"
+#include "vesta_hbbtv_kit.h"
 
 using namespace VestaHbbTV;
 using namespace vesta::test;
@@ -234,7 +237,7 @@ void everything()
     say("permission", reinterpret_cast<uintptr_t>(data.request_id));
 
     void* application = nullptr;
-    say("application", native_AppManGetApplicationId(1, nullptr, &application));
+    say("application", native_AppManGetApplicationId(1, &application, &application));
     double value = 0;
     say("keys", native_KeySetSetValue(application, 0x1 + 0x2, &value));
     say("granted", value);
@@ -435,6 +438,69 @@ void sendsToNobody()
     vesta_hbbtv_shutdown();
 }
 
+/// While this thread has calls under way; there is no queue yet, nor any more.
+void sendsToNobodyFromManyThreads()
+{
+    vesta_hbbtv_add_notification_listener(first);
+    vesta_hbbtv_tick();
+    double memory = 0;
+    for (int time = 0; time < 2; ++time) {
+        std::atomic<int> alive{4};
+        std::vector<std::thread> senders;
+        for (int sender = 0; sender < 4; ++sender) {
+            senders.emplace_back([&alive] {
+                for (int sent = 0; sent < 100; ++sent)
+                    vesta_hbbtv_send_event(E_LOW_MEMORY, nullptr);
+                --alive;
+            });
+        }
+        for (int calls = 0; calls < 50 || alive > 0; ++calls) {
+            native_AppPrivateDataGetFreeMem(1, &memory);
+            vesta_hbbtv_tick();
+        }
+        for (std::thread& sender : senders)
+            sender.join();
+        begin();
+        vesta_hbbtv_shutdown();
+        vesta_hbbtv_tick();
+        vesta_hbbtv_add_notification_listener(first);
+    }
+}
+
+/// The record's reader is this program, and reads nothing until another thread has sent what it
+/// had to.
+void sendsWhileTheRecordWaits()
+{
+    const int pipe = open(std::getenv("VESTA_RECORD"), O_RDONLY | O_NONBLOCK);
+    fcntl(pipe, F_SETPIPE_SZ, 4096);
+    std::atomic<bool> isOver{false};
+    begin();
+    std::thread sender([pipe, &isOver] {
+        int waiting = 0;
+        const int longestLine = 1024;
+        while (waiting < fcntl(pipe, F_GETPIPE_SZ) - longestLine)
+            ioctl(pipe, FIONREAD, &waiting);
+        for (int sent = 0; sent < 1000; ++sent)
+            vesta_hbbtv_send_event(E_LOW_MEMORY, nullptr);
+        char bytes[4096];
+        while (!isOver || read(pipe, bytes, sizeof(bytes)) > 0) {
+            if (read(pipe, bytes, sizeof(bytes)) <= 0)
+                std::this_thread::yield();
+        }
+    });
+    for (int time = 0; time < 1000; ++time) {
+        vesta_hbbtv_send_event(E_HTTP_AVAILABLE, nullptr);
+        vesta_hbbtv_tick();
+    }
+    run();
+    vesta_hbbtv_shutdown();
+    isOver = true;
+    sender.join();
+    say("over");
+}
+
+std::string fileType = "text/html";
+
 /// A file in blocks that are handed on whole, in others that are not, and one that was there
 /// before.
 void loadsFiles()
@@ -444,6 +510,92 @@ void loadsFiles()
     char load1, load2;
     load("dvb://1.2.3.4/file", &load1);
     load("dvb://1.2.3.4/file", &load2);
+    vesta_hbbtv_shutdown();
+}
+
+// "s3cret" is what a record is not to have that leaves queries out, "shown" what it has all the
+// same.
+#define SECRET_URL "http://me:s3cret@host.example/shown-path;shown-parameter?s3cret#s3cret"
+#define SECRET_TEXT "shown-text (" SECRET_URL ") \"http://\""
+
+char* secretText(int number)
+{
+    const std::string text = "see http://s3cret@a.example/?s3cret#s3cret, shown-" +
+                             std::to_string(number) + " https://b.example/#s3cret";
+    return strdup(text.c_str());
+}
+
+/// Wherever a URL, or a text with one, crosses the boundary.
+void hasSecrets()
+{
+    void* const window = begin();
+    HBBTV_UserAgentEventData agent = {};
+    agent.versionSelector = 1;
+    agent.capabilities = secretText(1);
+    agent.vendorName = secretText(2);
+    agent.modelName = secretText(3);
+    agent.softwareVersion = secretText(4);
+    agent.hardwareVersion = secretText(5);
+    agent.reserved = secretText(6);
+    vesta_hbbtv_send_event(E_USER_AGENT_INFO, record(&HBBTV_EventData::userAgent, agent));
+    vesta_hbbtv_send_event(E_CHANNEL_CHANGE, nullptr);
+    const AITEntry entry = AITEntry(0x0A, 1)
+                               .name("shown-name of http://me:s3cret@a.example/?s3cret")
+                               .http(1, "http://me:s3cret@host.example/")
+                               .location("shown-path;shown-parameter?s3cret#s3cret");
+    vesta_hbbtv_send_event(E_AIT_SECTION, section(AITSection().version(1).add(entry)));
+    run();
+    say("within", vesta_hbbtv_is_within_boundaries(window, SECRET_URL));
+
+    browser().loadingURL = SECRET_URL;
+    TavoVestaEventData data = {};
+    data.url = SECRET_URL;
+    tell(TAVO_VESTA_EVT_URL_CHANGED, data);
+    data.second_url = SECRET_URL "2";
+    tell(TAVO_VESTA_EVT_XHR_PERMISSION, data);
+    fileType = "text/html; see=http://m.example/?s3cret";
+    char first, second;
+    load("dvb://1.2.3.4/file?s3cret#s3cret", &first);
+    load("dvb://1.2.3.4/file", &second);
+
+    void* application = nullptr;
+    void* other = nullptr;
+    native_AppManGetApplicationId(1, nullptr, &application);
+    say("trusted", native_PermissionsIsTrusted(1, SECRET_URL));
+    say("related", native_PermissionsIsBroadcastRelated(1, SECRET_URL));
+    native_BroadcastAddStreamEventListener(SECRET_URL, nullptr, nullptr, nullptr, nullptr, 1);
+    native_BroadcastRemoveStreamEventListener(SECRET_URL, nullptr, nullptr, nullptr, nullptr, 1);
+    HBBTV_StreamEventData stream = {};
+    stream.callback = hearStreamEvent;
+    stream.string1 = secretText(7);
+    stream.string2 = secretText(8);
+    stream.string3 = secretText(9);
+    stream.string4 = strdup(SECRET_TEXT);
+    vesta_hbbtv_send_event(E_DSMCC_STREAM_EVENT, record(&HBBTV_EventData::streamEvent, stream));
+    run();
+    say("create", native_ApplicationCreateApplication(SECRET_URL, 1, application, &other));
+    run();
+    native_AppManNotifySetChannelCalled(1, SECRET_URL, &first);
+    HBBTV_StartURLEventData start = {};
+    start.window = window;
+    start.url = strdup(SECRET_URL);
+    vesta_hbbtv_send_event(E_START_BROADCAST_INDEPENDENT_APPLICATION,
+                           record(&HBBTV_EventData::url, start));
+    run();
+#ifdef VESTA_HAS_KIT
+    void* const another = vesta_hbbtv_create_window();
+    const char document[] = "<a>s3cret</a>";
+    const HBBTV_KitXMLAITResult result =
+        hbbtv_kit_load_xml_ait(another, document, sizeof(document) - 1, SECRET_URL);
+    say("document", result.status);
+    vesta_hbbtv_release_window(another);
+#endif
+    // A state that a part of the record can begin with, which has the user agent in it.
+    vesta_hbbtv_send_event(E_TERMINATE_APPLICATION,
+                           record(&HBBTV_EventData::window, HBBTV_WindowEventData{window}));
+    run();
+    vesta_hbbtv_send_event(E_CHANNEL_CHANGE, nullptr);
+    run();
     vesta_hbbtv_shutdown();
 }
 
@@ -489,6 +641,26 @@ void staysTunedIn()
     vesta_hbbtv_shutdown();
 }
 
+/// The same twice, with a zap after each, and then a table that comes late.
+void staysAndZaps()
+{
+    void* const window = begin();
+    for (int stay = 0; stay < 2; ++stay) {
+        tuneIn();
+        for (int time = 0; time < 200; ++time) {
+            vesta_hbbtv_send_event(E_LOW_MEMORY, nullptr);
+            run();
+        }
+        vesta_hbbtv_send_event(E_TERMINATE_APPLICATION,
+                               record(&HBBTV_EventData::window, HBBTV_WindowEventData{window}));
+        run();
+        vesta_hbbtv_send_event(E_CHANNEL_CHANGE, nullptr);
+        run();
+    }
+    tuneIn();
+    vesta_hbbtv_shutdown();
+}
+
 /// A child process goes its own way.
 void forks()
 {
@@ -514,6 +686,57 @@ void forksAndCalls()
     }
     int status = 0;
     waitpid(child, &status, 0);
+    tuneIn();
+    vesta_hbbtv_shutdown();
+}
+
+/// Children begin while other threads send, and call the library until they end.
+void forksAmongThreads()
+{
+    begin();
+    const int children = 40;
+    std::atomic<int> begun{0};
+    std::vector<std::thread> senders;
+    for (int sender = 0; sender < 3; ++sender) {
+        senders.emplace_back([&begun] {
+            for (int child = 1; child <= children; ++child) {
+                while (begun < child)
+                    std::this_thread::yield();
+                for (int sent = 0; sent < 100; ++sent)
+                    vesta_hbbtv_send_event(E_LOW_MEMORY, nullptr);
+            }
+        });
+    }
+    int ended = 0;
+    while (begun < children) {
+        ++begun;
+        const pid_t child = fork();
+        if (child == 0) {
+            vesta_hbbtv_send_event(E_LOW_MEMORY, nullptr);
+            vesta_hbbtv_get_broadcast_window();
+            _exit(0);
+        }
+        int status = 0;
+        waitpid(child, &status, 0);
+        ended += WIFEXITED(status) && WEXITSTATUS(status) == 0;
+        vesta_hbbtv_tick();
+    }
+    for (std::thread& sender : senders)
+        sender.join();
+    run();
+    vesta_hbbtv_shutdown();
+    say("children that ended", ended);
+}
+
+/// As a service whose log went away.
+void losesItsErrorOutput()
+{
+    int ends[2] = {};
+    if (pipe(ends) != 0 || dup2(ends[1], STDERR_FILENO) < 0)
+        std::abort();
+    close(ends[0]);
+    close(ends[1]);
+    begin();
     tuneIn();
     vesta_hbbtv_shutdown();
 }
@@ -574,7 +797,7 @@ unsigned int dsmcc_get_file(const char* path, void* id)
 
 unsigned int dsmcc_get_mime_type(void*, char** mimeType)
 {
-    *mimeType = strdup("text/html");
+    *mimeType = strdup(fileType.c_str());
     return DSMCC_OK;
 }
 
@@ -607,7 +830,7 @@ int hbbtv_keyset_get_supported_values(void)
 }
 }
 
-int main(int count, char** arguments)
+extern "C" int runStory(int count, char** arguments)
 {
     const std::map<std::string, std::function<void()>> stories = {
         {"everything", everything},
@@ -621,12 +844,18 @@ int main(int count, char** arguments)
         {"waits", waitsForAnotherThread},
         {"many-threads", sendsFromManyThreads},
         {"sends-to-nobody", sendsToNobody},
+        {"many-to-nobody", sendsToNobodyFromManyThreads},
+        {"record-waits", sendsWhileTheRecordWaits},
         {"files", loadsFiles},
+        {"secrets", hasSecrets},
         {"zaps", [] { zaps(40); }},
         {"zaps-once", [] { zaps(1); }},
         {"stays-tuned-in", staysTunedIn},
+        {"stays-and-zaps", staysAndZaps},
         {"forks", forks},
         {"forks-and-calls", forksAndCalls},
+        {"forks-among-threads", forksAmongThreads},
+        {"loses-its-error-output", losesItsErrorOutput},
         {"closes-its-streams", closesItsStreams},
         {"ticks", ticksToTheEnd},
         {"nothing", doesNothing},
@@ -639,3 +868,10 @@ int main(int count, char** arguments)
         std::puts(line.c_str());
     return 0;
 }
+
+#ifndef VESTA_PLUGIN
+int main(int count, char** arguments)
+{
+    return runStory(count, arguments);
+}
+#endif
